@@ -1,0 +1,33 @@
+#include "Support/UuidText.h"
+
+namespace vellamor {
+
+QString uuidString(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseUuid(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool hyphenPosition = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphenPosition) {
+            if (c != u'-')
+                return std::nullopt;
+            continue;
+        }
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!hex)
+            return std::nullopt;
+    }
+    const QUuid uuid = QUuid::fromString(text);
+    // The all-zero UUID is a valid text; anything else that comes back null did not parse.
+    if (uuid.isNull() && text != QLatin1StringView("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return uuid;
+}
+
+} // namespace vellamor
