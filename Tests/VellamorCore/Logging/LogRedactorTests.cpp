@@ -43,15 +43,15 @@ const std::pair<const char16_t*, const char16_t*> kCases[] = {
     {u"u=x%3Frefresh_token%3Dabc&next=1", u"u=x%3Frefresh_token%3D<redacted>&next=1"},
     {u"code%3dabc", u"code%3D<redacted>"},
     {u"r=a%26password%3Dpw", u"r=a%26password%3D<redacted>"},
-    // authorization: the scheme word goes with the credential; an unknown
-    // scheme word is taken for the credential
+    // authorization: the whole value to the end of its line, whatever the scheme
     {u"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln", u"authorization: <redacted>"},
-    {u"Authorization: Bearer abc123 next", u"authorization: <redacted> next"},
+    {u"Authorization: Bearer abc123 next", u"authorization: <redacted>"},
     {u"authorization: Basic dXNlcjpwYXNz", u"authorization: <redacted>"},
     {u"AUTHORIZATION: token ghp_x", u"authorization: <redacted>"},
-    {u"Authorization:abc123 rest", u"authorization: <redacted> rest"},
+    {u"Authorization:abc123 rest", u"authorization: <redacted>"},
     {u"Authorization: Bearer", u"authorization: <redacted>"},
-    {u"Authorization: Digest abc", u"authorization: <redacted> abc"},
+    {u"Authorization: Digest abc", u"authorization: <redacted>"},
+    {u"Authorization: Negotiate abc\nnext", u"authorization: <redacted>\nnext"},
     // private headers only
     {u"X-Admin-Token: v", u"x-Admin-Token: <redacted>"},
     {u"X-Api-Key:abc def", u"x-Api-Key: <redacted> def"},
@@ -63,6 +63,20 @@ const std::pair<const char16_t*, const char16_t*> kCases[] = {
     {u"preview=hello, len=5", u"preview=<redacted>, len=5"},
     {u"preview=\"hello", u"preview=<redacted>"},
     {u"preview=\"\" x", u"preview=<redacted> x"},
+    // an empty value takes nothing, and no rule reaches the next line
+    {u"code=\nAuthorization: Bearer S", u"code=\nauthorization: <redacted>"},
+    {u"Authorization:\nX-Admin-Token: S", u"Authorization:\nx-Admin-Token: <redacted>"},
+    {u"Authorization: \r\nX-Api-Key:\tS", u"Authorization: \r\nx-Api-Key: <redacted>"},
+    {u"token= code=S", u"token= code=<redacted>"},
+    {u"secret=\u2028password=S", u"secret=\u2028password=<redacted>"},
+    {u"vellamor://auth\n?code=S", u"vellamor://auth\n?code=<redacted>"},
+    {u"preview=\"a\nb\" token=S", u"preview=<redacted>\nb\" token=<redacted>"},
+    // a lone surrogate anywhere switches no rule off
+    {u"\xD800 token=S", u"\uFFFD token=<redacted>"},
+    {u"x-api-key: S \xDC00\xD83D\xDE00", u"x-api-key: <redacted> \uFFFD\U0001F600"},
+    // the hotkey's own line names no secret
+    {u"hotkey tap started mode=hold hotkey=Right Ctrl", u"hotkey tap started mode=hold hotkey=Right Ctrl"},
+    {u"u=x%3Fhotkey%3DF5", u"u=x%3Fhotkey%3DF5"},
     // nothing to hide
     {u"", u""},
     {u"dictation finished in 812 ms", u"dictation finished in 812 ms"},
@@ -85,21 +99,24 @@ TEST(LogRedactor, RedactingTwiceChangesNothingMore)
     }
 }
 
-TEST(LogRedactorBulk, KeepsOrderAndCountsChangedLinesNotSubstitutions)
+TEST(LogRedactorBulk, KeepsOrderAndCountsChangedLinesAndRealReplacements)
 {
     EXPECT_EQ(LogRedactor::redactBulk({}).changed, 0);
+    EXPECT_EQ(LogRedactor::redactBulk({}).replaced, 0);
     const QStringList lines = {QStringLiteral("password=a&secret=b&token=c"), QString(), QStringLiteral("login ok"),
                                QStringLiteral("key=2")};
     const auto result = LogRedactor::redactBulk(lines);
     EXPECT_EQ(result.out, QStringList({QStringLiteral("password=<redacted>&secret=<redacted>&token=<redacted>"),
                                        QString(), QStringLiteral("login ok"), QStringLiteral("key=<redacted>")}));
     EXPECT_EQ(result.changed, 2);
+    EXPECT_EQ(result.replaced, 4);
+    EXPECT_EQ(LogRedactor::redactBulk(result.out).replaced, 0) << "a redacted value is not replaced again";
 }
 
 TEST(LogRedactor, SameResultFromManyThreadsAtOnce)
 {
-    const QString input = QStringLiteral("Authorization: Bearer abc token=1&x=2 preview=\"p\"");
-    const QString expected = QStringLiteral("authorization: <redacted> token=<redacted>&x=2 preview=<redacted>");
+    const QString input = QStringLiteral("token=1&x=2 preview=\"p\" Authorization: Bearer abc");
+    const QString expected = QStringLiteral("token=<redacted>&x=2 preview=<redacted> authorization: <redacted>");
     std::atomic<int> mismatches {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
